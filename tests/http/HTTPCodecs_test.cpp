@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "HTTPTestSupport.h"
 #include "http/ASIDataCompressor.h"
 #include "http/ASIDataDecompressor.h"
@@ -252,6 +254,12 @@ std::optional<std::string> fakeEnvironment(const char* name) {
   if (n == "no_proxy") return std::string("internal.example, .corp:8080");
   return std::nullopt;
 }
+std::optional<std::string> emptyBracketsEnvironment(const char* name) {
+  const std::string n = name;
+  if (n == "http_proxy") return std::string("http://proxy.local:3128");
+  if (n == "no_proxy") return std::string("[], .");
+  return std::nullopt;
+}
 std::optional<std::string> brokenEnvironment(const char* name) {
   if (std::string(name) == "http_proxy") return std::string("://");
   return std::nullopt;
@@ -269,6 +277,8 @@ TEST(ProxySettings, TheEnvironmentChoosesBySchemeAndNoProxyBypasses) {
   EXPECT_TRUE(environmentProxiesForURL(URL::URLWithString("http://b.corp:8080/"), &fakeEnvironment)->empty());
   EXPECT_FALSE(environmentProxiesForURL(URL::URLWithString("http://b.corp:9090/"), &fakeEnvironment)->empty());
   EXPECT_FALSE(environmentProxiesForURL(URL::URLWithString("http://x.org/"), &brokenEnvironment));
+  // Entries that name no host bypass nothing.
+  EXPECT_EQ(environmentProxiesForURL(URL::URLWithString("http://x.org./"), &emptyBracketsEnvironment)->size(), 1u);
 }
 
 TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
@@ -290,6 +300,38 @@ TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
 
   EXPECT_FALSE(evaluatePACScript("function FindProxyForURL(u, h) { while (true) {} }", url, 200ms));
   EXPECT_FALSE(evaluatePACScript("this is not javascript", url, 200ms));
+}
+
+TEST(ProxyScripts, NameLookupsEndWithTheScriptsTimeAndTheURLCarriesNoCredentials) {
+  const URL url = URL::URLWithString("http://user:secret@www.example.com/page?q=1");
+  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(url, host) { return url; }", url, 2000ms),
+            "http://www.example.com/page?q=1");
+
+  auto quick = [](const std::string& host) { return std::optional<std::string>(host == "www.example.com" ? "10.1.2.3" : ""); };
+  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(u, h) { return isResolvable(h) ? 'PROXY ' + dnsResolve(h) + ':8080' : 'DIRECT'; }",
+                              url, 2000ms, quick),
+            "PROXY 10.1.2.3:8080");
+
+  // A lookup that hangs: the script gets no answer once its 100 ms are up, and does not wait for one.
+  struct Gate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::promise<void> left;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto finished = gate->left.get_future();
+  auto hanging = [gate](const std::string&) {
+    gate->opened.wait_for(5s);
+    gate->left.set_value();
+    return std::optional<std::string>("10.9.9.9");
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const auto answer = evaluatePACScript(
+      "function FindProxyForURL(u, h) { return dnsResolve(h) === null ? 'DIRECT' : 'PROXY late:1'; }", url, 100ms, hanging);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_NE(answer.value_or("stopped"), "PROXY late:1");
+  gate->open.set_value();
+  finished.wait();
 }
 
 }  // namespace
