@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "HTTPTestSupport.h"
 #include "http/ASIDataCompressor.h"
 #include "http/ASIDataDecompressor.h"
@@ -39,6 +41,33 @@ TEST(BodyCodecs, EmptyInputGivesNothingAndCorruptInputTheCodeElevenError) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, ASICompressionError);
   EXPECT_EQ(error->description, "Decompression of data failed with code -3");
+}
+
+TEST(BodyCodecs, ABodyIsWholeOnlyWithItsEndOfStreamAndInflatesNoFurtherThanItsLimit) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "line " + std::to_string(i) + "\n";
+  const std::string gz = *ASIDataCompressor::compressData(text);
+  const std::string cut = gz.substr(0, gz.size() - 8);  // without its trailer
+  HTTPErrorPtr error;
+  EXPECT_FALSE(ASIDataDecompressor::uncompressData(cut, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, ASICompressionError);
+  EXPECT_EQ(error->description, "Decompression of data failed with code -5");
+
+  // Fed in pieces, the stream has ended only once the last byte went in.
+  auto d = ASIDataDecompressor::decompressor();
+  d->uncompressBytes(gz.data(), gz.size() - 1);
+  EXPECT_FALSE(d->streamEnded());
+  d->uncompressBytes(gz.data() + gz.size() - 1, 1);
+  EXPECT_TRUE(d->streamEnded());
+
+  EXPECT_TRUE(ASIDataDecompressor::checkData(gz, text.size(), nullptr));
+  EXPECT_EQ(ASIDataDecompressor::uncompressData(gz, nullptr, text.size()).value_or(""), text);
+  error.reset();
+  EXPECT_FALSE(ASIDataDecompressor::checkData(gz, text.size() - 1, &error));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->description,
+            "Decompression of data failed because the data inflates to more than " + std::to_string(text.size() - 1) + " bytes");
 }
 
 TEST(BodyCodecs, FilesCompressWholeAtSliceBoundariesAndAMissingSourceFails) {
@@ -167,6 +196,22 @@ TEST(Cookies, DomainPathAndSecureDecideWhereACookieGoes) {
   EXPECT_EQ(names("http://api.example.com/"), "");
 }
 
+TEST(Cookies, APublicSuffixTakesNoCookieButFromTheHostThatIsIt) {
+  for (const auto& [value, from] : {std::pair{"a=1; Domain=co.uk", "http://attacker.co.uk/"},
+                                    std::pair{"a=1; Domain=.CO.UK", "http://www.attacker.co.uk/"},
+                                    std::pair{"a=1; Domain=com", "http://attacker.com/"}}) {
+    EXPECT_TRUE(HTTPCookie::cookiesWithSetCookieValues({value}, URL::URLWithString(from)).empty()) << value << " " << from;
+  }
+  const auto bank = HTTPCookie::cookiesWithSetCookieValues({"a=1; Domain=bank.co.uk"}, URL::URLWithString("http://www.bank.co.uk/"));
+  ASSERT_EQ(bank.size(), 1u);
+  EXPECT_EQ(bank[0].domain, ".bank.co.uk");
+  // The suffix's own host keeps its cookie to itself.
+  const auto own = HTTPCookie::cookiesWithSetCookieValues({"a=1; Domain=co.uk"}, URL::URLWithString("http://co.uk/"));
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_TRUE(own[0].matches(URL::URLWithString("http://co.uk/")));
+  EXPECT_FALSE(own[0].matches(URL::URLWithString("http://bank.co.uk/")));
+}
+
 TEST(URLs, RelativeLocationsResolveAndTextThatIsNoURLIsEmpty) {
   const URL base = URL::URLWithString("http://h:8080/a/b?q=1");
   EXPECT_EQ(URL::URLWithString("c", base).absoluteString(), "http://h:8080/a/c");
@@ -199,6 +244,12 @@ std::optional<std::string> fakeEnvironment(const char* name) {
   if (n == "no_proxy") return std::string("internal.example, .corp:8080");
   return std::nullopt;
 }
+std::optional<std::string> emptyBracketsEnvironment(const char* name) {
+  const std::string n = name;
+  if (n == "http_proxy") return std::string("http://proxy.local:3128");
+  if (n == "no_proxy") return std::string("[], .");
+  return std::nullopt;
+}
 std::optional<std::string> brokenEnvironment(const char* name) {
   if (std::string(name) == "http_proxy") return std::string("://");
   return std::nullopt;
@@ -216,6 +267,8 @@ TEST(ProxySettings, TheEnvironmentChoosesBySchemeAndNoProxyBypasses) {
   EXPECT_TRUE(environmentProxiesForURL(URL::URLWithString("http://b.corp:8080/"), &fakeEnvironment)->empty());
   EXPECT_FALSE(environmentProxiesForURL(URL::URLWithString("http://b.corp:9090/"), &fakeEnvironment)->empty());
   EXPECT_FALSE(environmentProxiesForURL(URL::URLWithString("http://x.org/"), &brokenEnvironment));
+  // Entries that name no host bypass nothing.
+  EXPECT_EQ(environmentProxiesForURL(URL::URLWithString("http://x.org./"), &emptyBracketsEnvironment)->size(), 1u);
 }
 
 TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
@@ -237,6 +290,38 @@ TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
 
   EXPECT_FALSE(evaluatePACScript("function FindProxyForURL(u, h) { while (true) {} }", url, 200ms));
   EXPECT_FALSE(evaluatePACScript("this is not javascript", url, 200ms));
+}
+
+TEST(ProxyScripts, NameLookupsEndWithTheScriptsTimeAndTheURLCarriesNoCredentials) {
+  const URL url = URL::URLWithString("http://user:secret@www.example.com/page?q=1");
+  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(url, host) { return url; }", url, 2000ms),
+            "http://www.example.com/page?q=1");
+
+  auto quick = [](const std::string& host) { return std::optional<std::string>(host == "www.example.com" ? "10.1.2.3" : ""); };
+  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(u, h) { return isResolvable(h) ? 'PROXY ' + dnsResolve(h) + ':8080' : 'DIRECT'; }",
+                              url, 2000ms, quick),
+            "PROXY 10.1.2.3:8080");
+
+  // A lookup that hangs: the script gets no answer once its 100 ms are up, and does not wait for one.
+  struct Gate {
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    std::promise<void> left;
+  };
+  auto gate = std::make_shared<Gate>();
+  auto finished = gate->left.get_future();
+  auto hanging = [gate](const std::string&) {
+    gate->opened.wait_for(5s);
+    gate->left.set_value();
+    return std::optional<std::string>("10.9.9.9");
+  };
+  const auto start = std::chrono::steady_clock::now();
+  const auto answer = evaluatePACScript(
+      "function FindProxyForURL(u, h) { return dnsResolve(h) === null ? 'DIRECT' : 'PROXY late:1'; }", url, 100ms, hanging);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+  EXPECT_NE(answer.value_or("stopped"), "PROXY late:1");
+  gate->open.set_value();
+  finished.wait();
 }
 
 }  // namespace
