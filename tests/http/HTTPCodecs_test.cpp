@@ -315,7 +315,7 @@ TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
         return "PROXY p.example:8080; DIRECT";
       return "DIRECT";
     })JS";
-  const auto answer = evaluatePACScript(script, url, 2000ms);
+  const auto answer = evaluatePACScript(script, url, {2000ms});
   ASSERT_TRUE(answer);
   const auto entries = parsePACResult(*answer);
   ASSERT_EQ(entries.size(), 2u);
@@ -323,18 +323,18 @@ TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
   EXPECT_EQ(entries[0].port, 8080);
   EXPECT_TRUE(entries[1].host.empty());
 
-  EXPECT_FALSE(evaluatePACScript("function FindProxyForURL(u, h) { while (true) {} }", url, 200ms));
-  EXPECT_FALSE(evaluatePACScript("this is not javascript", url, 200ms));
+  EXPECT_FALSE(evaluatePACScript("function FindProxyForURL(u, h) { while (true) {} }", url, {200ms}));
+  EXPECT_FALSE(evaluatePACScript("this is not javascript", url, {200ms}));
 }
 
 TEST(ProxyScripts, NameLookupsEndWithTheScriptsTimeAndTheURLCarriesNoCredentials) {
   const URL url = URL::URLWithString("http://user:secret@www.example.com/page?q=1");
-  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(url, host) { return url; }", url, 2000ms),
+  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(url, host) { return url; }", url, {2000ms}),
             "http://www.example.com/page?q=1");
 
   auto quick = [](const std::string& host) { return std::optional<std::string>(host == "www.example.com" ? "10.1.2.3" : ""); };
   EXPECT_EQ(evaluatePACScript("function FindProxyForURL(u, h) { return isResolvable(h) ? 'PROXY ' + dnsResolve(h) + ':8080' : 'DIRECT'; }",
-                              url, 2000ms, quick),
+                              url, {2000ms}, quick),
             "PROXY 10.1.2.3:8080");
 
   // A lookup that hangs: the script gets no answer once its 100 ms are up, and does not wait for one.
@@ -352,7 +352,8 @@ TEST(ProxyScripts, NameLookupsEndWithTheScriptsTimeAndTheURLCarriesNoCredentials
   };
   const auto start = std::chrono::steady_clock::now();
   const auto answer = evaluatePACScript(
-      "function FindProxyForURL(u, h) { return dnsResolve(h) === null ? 'DIRECT' : 'PROXY late:1'; }", url, 100ms, hanging);
+      "function FindProxyForURL(u, h) { return dnsResolve(h) === null ? 'DIRECT' : 'PROXY late:1'; }", url, {100ms},
+      hanging);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   EXPECT_NE(answer.value_or("stopped"), "PROXY late:1");
   gate->open.set_value();
