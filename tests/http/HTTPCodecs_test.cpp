@@ -366,6 +366,11 @@ TEST(ProxySettings, TheEnvironmentChoosesBySchemeAndNoProxyBypasses) {
   EXPECT_EQ(environmentProxiesForURL(URL::URLWithString("http://x.org./"), &emptyBracketsEnvironment)->size(), 1u);
 }
 
+// A time no script that answers comes near, even on a loaded machine with a sanitized build: its
+// time runs from before its engine is made and the helpers are read. Only what the script does
+// stops it.
+constexpr auto kAmple = 30s;
+
 TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
   const URL url = URL::URLWithString("http://www.example.com/page");
   const std::string script = R"JS(
@@ -375,7 +380,7 @@ TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
         return "PROXY p.example:8080; DIRECT";
       return "DIRECT";
     })JS";
-  const auto answer = evaluatePACScript(script, url, {2000ms});
+  const auto answer = evaluatePACScript(script, url, {kAmple});
   ASSERT_TRUE(answer);
   const auto entries = parsePACResult(*answer);
   ASSERT_EQ(entries.size(), 2u);
@@ -387,18 +392,18 @@ TEST(ProxyScripts, HelpersWorkAndARunawayScriptIsStopped) {
   PACScriptStop stop = PACScriptStop::None;
   EXPECT_FALSE(evaluatePACScript("function FindProxyForURL(u, h) { while (true) {} }", url, {200ms}, {}, &stop));
   EXPECT_EQ(stop, PACScriptStop::Time);
-  EXPECT_FALSE(evaluatePACScript("this is not javascript", url, {200ms}, {}, &stop));
+  EXPECT_FALSE(evaluatePACScript("this is not javascript", url, {kAmple}, {}, &stop));
   EXPECT_EQ(stop, PACScriptStop::None);
 }
 
 TEST(ProxyScripts, NameLookupsEndWithTheScriptsTimeAndTheURLCarriesNoCredentials) {
   const URL url = URL::URLWithString("http://user:secret@www.example.com/page?q=1");
-  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(url, host) { return url; }", url, {2000ms}),
+  EXPECT_EQ(evaluatePACScript("function FindProxyForURL(url, host) { return url; }", url, {kAmple}),
             "http://www.example.com/page?q=1");
 
   auto quick = [](const std::string& host) { return std::optional<std::string>(host == "www.example.com" ? "10.1.2.3" : ""); };
   EXPECT_EQ(evaluatePACScript("function FindProxyForURL(u, h) { return isResolvable(h) ? 'PROXY ' + dnsResolve(h) + ':8080' : 'DIRECT'; }",
-                              url, {2000ms}, quick),
+                              url, {kAmple}, quick),
             "PROXY 10.1.2.3:8080");
 
   // A lookup that hangs until the test lets it go (or half a minute): the script gets no answer once
